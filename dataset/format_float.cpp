@@ -36,7 +36,11 @@ QString formatSection(const QString &section, double value)
     const int minDec = int(decPart.count(u'0'));
     const int maxDec = minDec + int(decPart.count(u'#'));
 
-    QString digits = QString::number(value, 'f', maxDec);
+    // Halves round away from zero, as money is rounded.
+    double rounded = value;
+    if (const double scale = std::pow(10.0, maxDec); std::abs(value * scale) < 1e15)
+        rounded = std::round(value * scale) / scale;
+    QString digits = QString::number(rounded, 'f', maxDec);
     QString intDigits = digits, decDigits;
     if (const qsizetype p = digits.indexOf(u'.'); p >= 0) {
         intDigits = digits.left(p);
