@@ -20,6 +20,7 @@ public:
     // The window caption, title of most message boxes.
     virtual QString caption() const = 0;
 
+    virtual int ProgramVersionNumber() const = 0;
     virtual bool HasCommandLineFile() const = 0;
     virtual QString CommandLineFile() const = 0;
     virtual void ConfirmSaveChanges() = 0;
