@@ -1,0 +1,11 @@
+#include "dvedtcts.h"
+
+TCustomdvMaskEdit::TCustomdvMaskEdit(QWidget *parent)
+    : TdvInplaceEdit(parent)
+{
+}
+
+TdvMaskEdit::TdvMaskEdit(QWidget *parent)
+    : TCustomdvMaskEdit(parent)
+{
+}
