@@ -15,6 +15,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -26,9 +29,18 @@ struct ToolRun
     QByteArray err;
 };
 
-ToolRun runTool(const QStringList &arguments)
+// fileSizeLimit > 0 runs the tool under RLIMIT_FSIZE with SIGXFSZ ignored, so that
+// writes fail even for root.
+ToolRun runTool(const QStringList &arguments, rlim_t fileSizeLimit = 0)
 {
     QProcess process;
+    if (fileSizeLimit > 0) {
+        process.setChildProcessModifier([fileSizeLimit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
     process.start(QStringLiteral(DV_QMBTOOL), arguments);
     ToolRun run;
     if (!process.waitForStarted() || !process.waitForFinished(120000)) {
@@ -128,6 +140,7 @@ private slots:
     void infoToleratesMissingColumns();
     void badInput_data();
     void badInput();
+    void failedWriteLeavesOldFile();
     void helpAndVersion();
     void examples_data();
     void examples();
@@ -558,6 +571,26 @@ void TestQmbtool::badInput()
     QVERIFY(writeBytes(outPath, old));
     check(runTool(arguments));
     QCOMPARE(readBytes(outPath), old);
+}
+
+void TestQmbtool::failedWriteLeavesOldFile()
+{
+    const QString out = path(u"p.qmb"_s);
+    const QByteArray old("proposta anterior");
+    QVERIFY(writeBytes(out, old));
+    const QStringList arguments{u"create"_s, fixture(u"qmbtool_itens_virgula.csv"_s), u"-o"_s, out};
+
+    const ToolRun run = runTool(arguments, 8 * 1024);
+    QCOMPARE(run.exitCode, 1);
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(err.startsWith(u"qmbtool: "_s) && err.count(u'\n') == 1, qPrintable(err));
+    QVERIFY2(err.contains(out), qPrintable(err));
+    QCOMPARE(readBytes(out), old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"p.qmb"_s});
+
+    // The same command without the limit succeeds: the limit was the only fault.
+    QCOMPARE(runTool(arguments).exitCode, 0);
+    QCOMPARE(loadTable(out)->recordCount(), 3);
 }
 
 void TestQmbtool::helpAndVersion()
