@@ -1,5 +1,6 @@
 #include "dialog_service.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
