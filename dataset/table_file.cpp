@@ -209,6 +209,7 @@ FieldDef columnDef(const QString &name, const char *declared)
         {"FLOAT"_L1, FieldType::Float},
         {"CURRENCY"_L1, FieldType::Currency},
         {"MEMO"_L1, FieldType::Memo},
+        {"MEMO TEXT"_L1, FieldType::Memo},
     };
     for (const auto &plain : plainTypes) {
         if (type.compare(plain.text, Qt::CaseInsensitive) == 0)
@@ -455,7 +456,9 @@ QString declaredType(const FieldDef &def)
     case FieldType::Currency:
         return u"CURRENCY"_s;
     case FieldType::Memo:
-        return u"MEMO"_s;
+        // "TEXT" gives the column text affinity: under a bare "MEMO" SQLite would
+        // turn a memo such as "007" into the number 7.
+        return u"MEMO TEXT"_s;
     }
     return {};
 }

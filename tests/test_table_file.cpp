@@ -206,6 +206,8 @@ void TestTableFile::roundTripKeepsEveryType()
         {u"x"_s, u"😀 fora do plano básico"_s, std::numeric_limits<int>::max(), 1e-300, -98765432.1,
          u"x"_s},
         {u"y"_s, u"z"_s, std::numeric_limits<int>::min(), -2.5e300, 0.01, u"y"_s},
+        // Texts that look like numbers stay texts, in sized and memo columns alike.
+        {u"007"_s, u"1.50"_s, 0, 0.0, 0.0, u"007"_s},
     };
     const QString path = m_dir->filePath(u"proposta.qmb"_s);
     writeTableFile(path, tableName, columns, qsizetype(rows.size()), accessorOf(rows));
@@ -261,7 +263,7 @@ void TestTableFile::sqliteCliReadsWrittenFile()
     const QString schema = runSqliteCli({path, u".schema"_s}).simplified();
     QVERIFY2(
         schema.endsWith(u"\"cdsProposta\" (\"codigo_lote\" TEXT(5), \"item\" INTEGER, "
-                        u"\"quantidade\" FLOAT, \"vlr_unitario\" CURRENCY, \"texto\" MEMO);"_s),
+                        u"\"quantidade\" FLOAT, \"vlr_unitario\" CURRENCY, \"texto\" MEMO TEXT);"_s),
         qPrintable(schema));
     QCOMPARE(runSqliteCli({path, u"SELECT quote(codigo_lote), item, quantidade, vlr_unitario, "
                                  u"quote(texto) FROM cdsProposta ORDER BY rowid"_s}),
