@@ -11,6 +11,47 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Text order for the index: runs of digits compare by their value, so item "9"
+// comes before item "10"; everything else compares character by character.
+int compareTexts(const QString &a, const QString &b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const QChar ca = a.at(i), cb = b.at(j);
+        if (isAsciiDigit(ca) && isAsciiDigit(cb)) {
+            while (i < a.size() && a.at(i) == u'0')
+                ++i;
+            while (j < b.size() && b.at(j) == u'0')
+                ++j;
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && isAsciiDigit(a.at(ei)))
+                ++ei;
+            while (ej < b.size() && isAsciiDigit(b.at(ej)))
+                ++ej;
+            if (ei - i != ej - j)
+                return ei - i < ej - j ? -1 : 1;
+            for (; i < ei; ++i, ++j) {
+                if (a.at(i) != b.at(j))
+                    return a.at(i) < b.at(j) ? -1 : 1;
+            }
+            continue;
+        }
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    // Equal by value ("01" and "1"): still a total order.
+    return a.compare(b, Qt::CaseSensitive);
+}
+
 int compareValues(const QVariant &a, const QVariant &b)
 {
     const bool na = !a.isValid(), nb = !b.isValid();
@@ -18,7 +59,7 @@ int compareValues(const QVariant &a, const QVariant &b)
         return na == nb ? 0 : (na ? -1 : 1); // null sorts first
     const int ida = a.metaType().id();
     if (ida == QMetaType::QString)
-        return a.toString().compare(b.toString(), Qt::CaseSensitive);
+        return compareTexts(a.toString(), b.toString());
     const double x = a.toDouble(), y = b.toDouble();
     return x < y ? -1 : (x > y ? 1 : 0);
 }

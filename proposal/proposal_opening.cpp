@@ -6,6 +6,8 @@
 #include "proposal_fields.h"
 #include "proposal_window.h"
 
+#include <QScopeGuard>
+
 
 using namespace Qt::StringLiterals;
 
@@ -37,8 +39,12 @@ void ProposalOpening::btnAbrirArquivoClick()
             return;
     }
 
-    // 2. DirtyFlag clear.
+    // 2. DirtyFlag clear. When the opening stops before the working table is
+    // replaced, the unsaved edits are still there and the flag comes back, so
+    // that closing still asks to save them.
+    const bool wasDirty = w.saveEnabled();
     w.setSaveEnabled(false);
+    auto keepEdits = qScopeGuard([&] { w.setSaveEnabled(wasDirty); });
 
     // 3. Loading, with the file's own columns.
     DataSet &proposta = w.cdsProposta();
@@ -55,6 +61,7 @@ void ProposalOpening::btnAbrirArquivoClick()
             return;
         }
     }
+    keepEdits.dismiss();
 
     // 5. New working table.
     w.dtsPesquisa().setDataSet(nullptr);

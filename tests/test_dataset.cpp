@@ -265,8 +265,8 @@ private slots:
         // Without an index, rows keep the order they were added in.
         QCOMPARE(walkItems(*ds), QStringList({u"2/1"_s, u"1/2"_s, u"1/10"_s, u"/9"_s, u"1/1"_s}));
         ds->setIndexFieldNames(u"CODIGO_LOTE;item"_s);
-        // Text order: "10" before "2"; an empty lot first.
-        QCOMPARE(walkItems(*ds), QStringList({u"/9"_s, u"1/1"_s, u"1/10"_s, u"1/2"_s, u"2/1"_s}));
+        // Numbers inside texts go by value ("2" before "10"); an empty lot first.
+        QCOMPARE(walkItems(*ds), QStringList({u"/9"_s, u"1/1"_s, u"1/2"_s, u"1/10"_s, u"2/1"_s}));
 
         // A post that changes a key re-sorts, and the cursor follows the row.
         ds->first();
@@ -275,16 +275,39 @@ private slots:
         ds->post();
         QCOMPARE(ds->recNo(), 4);
         QCOMPARE(ds->fieldByName(u"item"_s)->asString(), u"9"_s);
-        QCOMPARE(walkItems(*ds), QStringList({u"1/1"_s, u"1/10"_s, u"1/2"_s, u"2/1"_s, u"3/9"_s}));
+        QCOMPARE(walkItems(*ds), QStringList({u"1/1"_s, u"1/2"_s, u"1/10"_s, u"2/1"_s, u"3/9"_s}));
 
         // New rows land in order.
         ds->append();
         ds->fieldByName(u"codigo_lote"_s)->setAsString(u"1"_s);
         ds->fieldByName(u"item"_s)->setAsString(u"15"_s);
         ds->post();
-        QCOMPARE(ds->recNo(), 2);
+        QCOMPARE(ds->recNo(), 3);
 
         QVERIFY_THROWS_EXCEPTION(DataSetError, ds->setIndexFieldNames(u"lote;item"_s));
+    }
+
+    void textOrder_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("numbers") << QStringList{u"1"_s, u"2"_s, u"9"_s, u"10"_s, u"100"_s};
+        QTest::newRow("leading zeros") << QStringList{u"001"_s, u"1"_s, u"02"_s, u"10"_s};
+        QTest::newRow("prefixed") << QStringList{u"A1"_s, u"A2"_s, u"A10"_s, u"B1"_s};
+        QTest::newRow("dotted") << QStringList{u"1.2"_s, u"1.10"_s, u"2.1"_s};
+        QTest::newRow("case") << QStringList{u"B"_s, u"a"_s, u"b"_s};
+    }
+    void textOrder()
+    {
+        QFETCH(QStringList, items);
+        QList<std::tuple<QString, QString, QVariant>> rows;
+        for (auto it = items.crbegin(); it != items.crend(); ++it)
+            rows.append({u"L"_s, *it, 0.0});
+        auto ds = makeItems(rows);
+        ds->setIndexFieldNames(u"codigo_lote;item"_s);
+        QStringList seen;
+        for (ds->first(); !ds->eof(); ds->next())
+            seen << ds->fieldByName(u"item"_s)->asString();
+        QCOMPARE(seen, items);
     }
 
     void filter_data()

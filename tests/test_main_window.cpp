@@ -600,7 +600,8 @@ void TestMainWindow::newerFileAsksForUpdate()
     h.open(current);
     h.makeItemsDirty(u"PENDENTE"_s);
 
-    // Declined: the previous proposal stays, with DirtyFlag clear.
+    // Declined: the previous proposal stays with its unsaved edits, and so does
+    // DirtyFlag, so that closing still asks to save them.
     h.dialogs->buttonAnswers << QMessageBox::No << QMessageBox::No;
     h.open(example(u"versao30.qmb"_s));
     auto last = h.dialogs->records.constLast();
@@ -609,10 +610,10 @@ void TestMainWindow::newerFileAsksForUpdate()
     QCOMPARE(last.icon, Icon::Question);
     QCOMPARE(w.fileNameCaption(), current);
     QCOMPARE(h.rows(), 21);
-    QVERIFY(!w.DirtyFlag());
+    QVERIFY(w.DirtyFlag());
 
     // Accepted: the update cannot be done here and says so.
-    h.dialogs->buttonAnswers << QMessageBox::Yes;
+    h.dialogs->buttonAnswers << QMessageBox::No << QMessageBox::Yes;
     h.open(example(u"versao30.qmb"_s));
     last = h.dialogs->records.constLast();
     QCOMPARE(last.text, u"Não foi possível atualizar a versão."_s);
@@ -741,7 +742,8 @@ void TestMainWindow::failedLoadKeepsEdits()
     QCOMPARE(h.rows(), 21);
     w.cdsPesquisa()->first();
     QCOMPARE(h.value(u"marca_produto"_s), u"EDITADA"_s);
-    QVERIFY(!w.DirtyFlag());
+    // The edits are still unsaved, so the close guard must still ask.
+    QVERIFY(w.DirtyFlag());
     QVERIFY(h.find(u"edtFornecedor"_s)->isEnabled());
 }
 
