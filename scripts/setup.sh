@@ -38,3 +38,13 @@ if [[ ! -f "$BUILD/build.ninja" ]]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build "$BUILD" -j"$(nproc)"
+
+# The fuzz targets need clang; only they are built in this second tree.
+if [[ "${DV_SKIP_FUZZ:-}" != 1 ]] && command -v clang++ >/dev/null; then
+  FUZZ_BUILD="${BUILD}-fuzz"
+  if [[ ! -f "$FUZZ_BUILD/build.ninja" ]]; then
+    cmake -S "$ROOT" -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_COMPILER=clang++ -DDV_BUILD_FUZZ=ON -DDV_BUILD_TESTS=OFF -DDV_BUILD_BENCH=OFF
+  fi
+  cmake --build "$FUZZ_BUILD" -j"$(nproc)" --target fuzz_table_file
+fi
