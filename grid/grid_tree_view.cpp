@@ -1,6 +1,7 @@
 #include "grid_tree_view.h"
 
 #include "grid_column.h"
+#include "proposal_grid_model.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -207,4 +208,24 @@ void GridTreeView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bo
     // only the rows it shows.
     scheduleDelayedItemsLayout();
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+bool GridTreeView::isFooterRow(const QModelIndex &index) const
+{
+    return index.data(ProposalGridModel::RowKindRole).toInt() ==
+           int(ProposalGridModel::RowKind::GroupFooter);
+}
+
+QModelIndex GridTreeView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    if (cursorAction != MoveUp && cursorAction != MoveDown)
+        return QTreeView::moveCursor(cursorAction, modifiers);
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return QTreeView::moveCursor(cursorAction, modifiers);
+    QModelIndex next = current;
+    do {
+        next = cursorAction == MoveDown ? indexBelow(next) : indexAbove(next);
+    } while (next.isValid() && isFooterRow(next));
+    return next.isValid() ? next.siblingAtColumn(current.column()) : current;
 }

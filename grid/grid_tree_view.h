@@ -68,12 +68,17 @@ public:
     bool openEditor(const QModelIndex &index);
     // Makes index current and selects its row without scrolling to it.
     void setCurrentWithoutScrolling(const QModelIndex &index);
+    // The open cell editor of an index; null when none.
+    QWidget *editorFor(const QModelIndex &index) const { return indexWidget(index); }
 
 protected:
+    // Up and Down pass over the lots' footer rows, which show sums only.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
     QRegion visualRegionForSelection(const QItemSelection &selection) const override;
 
 private:
     bool isInViewport(const QModelIndex &index) const;
+    bool isFooterRow(const QModelIndex &index) const;
 };

@@ -5,6 +5,7 @@
 #include "grid_tree_view.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -60,6 +61,17 @@ ProposalGrid::ProposalGrid(QWidget *parent)
     m_viewport = m_view->viewport();
     m_viewport->installEventFilter(this);
     applyPalette();
+
+    m_view->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                            QAbstractItemView::EditKeyPressed);
+    m_view->installEventFilter(this);
+    installEditors();
+    // A reset hides the open editor; were it focused, the focus would go on to the
+    // next control of the window.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (focusInView() && m_view->window()->focusWidget() != m_view)
+            m_view->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 ProposalGrid::~ProposalGrid() = default;
@@ -121,6 +133,8 @@ void ProposalGrid::applyColumn(GridColumn *column, GridColumn::Change what)
         fitColumns();
         break;
     case GridColumn::Change::Display:
+        if (column->isEditable() != (m_view->itemDelegateForColumn(column->index()) != nullptr))
+            installEditors();
         m_view->header()->viewport()->update();
         break;
     case GridColumn::Change::Caption:
@@ -227,6 +241,23 @@ bool ProposalGrid::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_viewport && event->type() == QEvent::Resize)
         fitColumns();
+    if (watched == m_view) {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (gtv_propostaKeyPress(key))
+                return true;
+            // Enter typed before the next row's editor has opened still moves on.
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                !(key->modifiers() & ~Qt::KeypadModifier) &&
+                m_view->window()->focusWidget() == m_view &&
+                m_model->positionOf(m_view->currentIndex()) >= 0) {
+                moveCurrentCell(GridEditorDelegate::Move::NextRow);
+                return true;
+            }
+        }
+        if (event->type() == QEvent::FocusIn)
+            queueEditor();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -260,6 +291,7 @@ void ProposalGrid::onModelReset()
         }
     }
     syncViewToTable(true);
+    queueEditor();
 }
 
 void ProposalGrid::onTableCurrentChanged()
@@ -301,6 +333,7 @@ void ProposalGrid::syncViewToTable(bool force)
         m_view->setCurrentWithoutScrolling(m_model->indexForPosition(position, column));
     }
     m_scrollTimer->start();
+    queueEditor();
 }
 
 void ProposalGrid::queueSync()
@@ -318,6 +351,7 @@ void ProposalGrid::onViewCurrentChanged(const QModelIndex &current)
 {
     if (current.isValid())
         m_focusedColumn = Column(current.column());
+    queueEditor();
     if (m_applyingTable)
         return;
     const int position = m_model->positionOf(current);
@@ -388,4 +422,139 @@ void ProposalGrid::endUpdate()
     }
     m_view->viewport()->update();
     m_footer->update();
+    queueEditor();
+}
+
+// ---------------------------------------------------------------- editing
+
+void ProposalGrid::installEditors()
+{
+    for (GridColumn *c : std::as_const(m_columns)) {
+        QAbstractItemDelegate *old = m_view->itemDelegateForColumn(c->index());
+        GridEditorDelegate *delegate = nullptr;
+        if (c->isEditable()) {
+            if (c->editorKind() == GridColumn::EditorKind::Currency)
+                delegate = new PriceEditorDelegate(c, m_view);
+            else
+                delegate = new TextEditorDelegate(c, m_view);
+            connect(delegate, &GridEditorDelegate::moveRequested, this,
+                    &ProposalGrid::moveCurrentCell);
+            connect(delegate, &GridEditorDelegate::revertRequested, this,
+                    &ProposalGrid::revertCurrentRow);
+        }
+        m_view->setItemDelegateForColumn(c->index(), delegate);
+        if (old)
+            old->deleteLater();
+    }
+}
+
+bool ProposalGrid::focusInView() const
+{
+    const QWidget *focus = m_view->window()->focusWidget();
+    return focus && (focus == m_view || m_view->isAncestorOf(focus));
+}
+
+QWidget *ProposalGrid::currentEditor() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    return current.isValid() ? m_view->editorFor(current) : nullptr;
+}
+
+void ProposalGrid::queueEditor()
+{
+    if (m_editorQueued)
+        return;
+    m_editorQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_editorQueued = false;
+            showCurrentEditor();
+        },
+        Qt::QueuedConnection);
+}
+
+void ProposalGrid::showCurrentEditor()
+{
+    if (isUpdating() || !focusInView() || !isEnabled())
+        return; // endUpdate and the next focus-in come back here
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid() || !(m_model->flags(current) & Qt::ItemIsEditable) ||
+        m_view->editorFor(current))
+        return;
+    m_view->openEditor(current);
+}
+
+void ProposalGrid::moveCurrentCell(GridEditorDelegate::Move move)
+{
+    using Move = GridEditorDelegate::Move;
+    const QModelIndex current = m_view->currentIndex();
+    const int position = m_model->positionOf(current);
+    if (position < 0)
+        return;
+    int target = position;
+    int column = current.column();
+    switch (move) {
+    case Move::NextRow:
+        ++target;
+        break;
+    case Move::PreviousRow:
+        --target;
+        break;
+    case Move::NextCell:
+    case Move::PreviousCell: {
+        QList<int> editable;
+        for (const GridColumn *c : std::as_const(m_columns)) {
+            if (c->isEditable() && !m_view->isColumnHidden(c->index()))
+                editable << c->index();
+        }
+        if (editable.isEmpty())
+            return;
+        const bool forward = move == Move::NextCell;
+        int next = -1;
+        for (int c : std::as_const(editable)) {
+            if (forward ? (c > column && next < 0) : c < column)
+                next = c;
+        }
+        if (next < 0) {
+            // Past the row's last editable cell: the next row's first, and back.
+            next = forward ? editable.first() : editable.last();
+            target += forward ? 1 : -1;
+        }
+        column = next;
+        break;
+    }
+    }
+    if (target < 0 || target >= m_model->itemCount())
+        return; // the first or last row: the editor stays
+    const QModelIndex index = m_model->indexForPosition(target, column);
+    if (index.parent().isValid() && !m_view->isExpanded(index.parent()))
+        m_view->expand(index.parent());
+    m_view->setCurrentIndex(index);
+}
+
+void ProposalGrid::revertCurrentRow(bool *handled)
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (auto *edit = qobject_cast<GridCellEdit *>(m_view->editorFor(current));
+        edit && edit->isDirty()) {
+        // Typing that is no value yet was never written: the editor shows the table's.
+        edit->setDirty(false);
+        m_view->itemDelegateForIndex(current)->setEditorData(edit, current);
+        *handled = true;
+    }
+    DataSet *ds = m_model->dataSet();
+    const int position = m_model->positionOf(current);
+    if (!ds || position < 0 || position != ds->recNo() || ds->state() != DataSetState::Edit)
+        return;
+    m_model->guarded([ds] { ds->cancel(); });
+    *handled = true;
+}
+
+bool ProposalGrid::gtv_propostaKeyPress(QKeyEvent *event)
+{
+    // Tab and Shift+Tab type the Tab character.
+    const bool tab = (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+                     !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    return tab && m_view->window()->focusWidget() == m_view;
 }

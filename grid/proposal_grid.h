@@ -1,6 +1,7 @@
 #pragma once
 
 #include "grid_column.h"
+#include "grid_editors.h"
 #include "proposal_grid_model.h"
 
 #include <QSet>
@@ -9,6 +10,7 @@
 class DataSource;
 class GridFooter;
 class GridTreeView;
+class QKeyEvent;
 class QTimer;
 
 // The items grid grdProposta: the table view gtv_proposta over a data source's
@@ -52,6 +54,12 @@ public:
     Column focusedColumn() const { return m_focusedColumn; }
     // Focuses the column and opens its editor on the current row when it is editable.
     void startEditing(Column id);
+    // The open editor of the current cell; null when none is open.
+    QWidget *currentEditor() const;
+
+    // Key press of the table view: a Tab pressed while the view itself, not a cell
+    // editor, has the focus is cancelled. True when the key goes no further.
+    bool gtv_propostaKeyPress(QKeyEvent *event);
 
     // Display lock, nestable: no repaint and no scrolling while it holds, the view's
     // current row stays; endUpdate refreshes once and catches up with the table.
@@ -77,6 +85,15 @@ private:
     void fitColumns();
     int visibleColumnFor(int column) const;
     void applyPalette();
+    void installEditors();
+    bool focusInView() const;
+    // The cell editor is shown for the focused cell while the focus is in the grid;
+    // opened after the event at hand, and not while the display is locked, so that
+    // a walk over the table opens no editor on the way.
+    void queueEditor();
+    void showCurrentEditor();
+    void moveCurrentCell(GridEditorDelegate::Move move);
+    void revertCurrentRow(bool *handled);
 
     QList<GridColumn *> m_columns;
     ProposalGridModel *m_model = nullptr;
@@ -94,4 +111,5 @@ private:
     bool m_applyingTable = false;
     bool m_movingTable = false;
     bool m_fitting = false;
+    bool m_editorQueued = false;
 };

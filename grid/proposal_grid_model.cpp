@@ -128,6 +128,8 @@ ProposalGridModel::State ProposalGridModel::computeState() const
         }
     }
     s.rows = ds->recordCount();
+    if (const Field *f = ds->findField(u"licitacao_percentual"_s))
+        s.percentField = f->index();
 
     const int groupColumn = groupingColumn();
     s.grouped = groupColumn >= 0 && s.fields[groupColumn] >= 0;
@@ -528,7 +530,15 @@ QVariant ProposalGridModel::data(const QModelIndex &index, int role) const
         case Qt::TextAlignmentRole:
             return int(c->alignment() | Qt::AlignVCenter);
         case Qt::BackgroundRole:
+            if (column == int(Column::Unitario) && !referenceWarning(d.position).isEmpty())
+                return warningColor();
             return c->isEditable() ? m_editableColor : m_readOnlyColor;
+        case Qt::ToolTipRole:
+            if (column == int(Column::Unitario)) {
+                if (QString warning = referenceWarning(d.position); !warning.isEmpty())
+                    return warning;
+            }
+            return {};
         default:
             return {};
         }
@@ -570,6 +580,37 @@ QVariant ProposalGridModel::data(const QModelIndex &index, int role) const
             return {};
         }
     }
+    return {};
+}
+
+QColor ProposalGridModel::warningColor()
+{
+    return QColor(255, 214, 153); // light amber: noticed, not an error
+}
+
+QString ProposalGridModel::referenceWarning(int position) const
+{
+    const DataSet *ds = dataSet();
+    const int medioField = m_state.fields[int(Column::Medio)];
+    const int unitarioField = m_state.fields[int(Column::Unitario)];
+    if (!ds || medioField < 0 || unitarioField < 0 || position < 0 || position >= m_state.rows)
+        return {};
+    const QVariant medio = ds->valueAt(position, medioField);
+    const QVariant unitario = ds->valueAt(position, unitarioField);
+    if (medio.isNull() || unitario.isNull() || !medio.isValid() || !unitario.isValid())
+        return {};
+    const double reference = medio.toDouble();
+    const double price = unitario.toDouble();
+    if (!(reference > 0))
+        return {};
+    const bool percentage = m_state.percentField >= 0 &&
+                            ds->valueAt(position, m_state.percentField).toString() == u"S"_s;
+    // Two decimals as money is shown, more only when the reference has them.
+    const QString shown = formatFloat(u"#,##0.00####"_s, reference);
+    if (percentage && price < reference)
+        return u"Desconto abaixo do mínimo exigido (%1%)."_s.arg(shown);
+    if (!percentage && price > reference)
+        return u"Preço acima do preço médio de referência (R$ %1)."_s.arg(shown);
     return {};
 }
 

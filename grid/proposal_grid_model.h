@@ -64,6 +64,13 @@ public:
     QString groupFooterText(int group, Column id) const;
     double footerValue(Column id) const;
 
+    // A unit price against the requester's reference vlr_medio (when above zero):
+    // in a value bid a price above it, in a percentage bid ("S") a discount below
+    // the minimum. Shown on the price cell as a background colour and a tooltip;
+    // nothing is refused. Empty when the price is fine.
+    QString referenceWarning(int position) const;
+    static QColor warningColor();
+
     // --- QAbstractItemModel
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -107,6 +114,7 @@ private:
         std::array<bool, kGridColumnCount> numeric{};
         std::array<QString, kGridColumnCount> fieldFormats;
         std::vector<SumColumn> sums;
+        int percentField = -1; // licitacao_percentual
     };
     struct Decoded
     {

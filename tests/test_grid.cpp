@@ -298,8 +298,9 @@ void TestGrid::cells()
     QCOMPARE(m->indexForPosition(3, int(Column::Item)).data(ProposalGridModel::PositionRole), 3);
 
     const QColor buttonFace = grid.palette().color(QPalette::Button);
+    // Item 1's price equals its reference price, so no warning colours it.
     for (int c = 0; c < kGridColumnCount; ++c) {
-        const QModelIndex i = m->indexForPosition(2, c);
+        const QModelIndex i = m->indexForPosition(0, c);
         const bool editable = c == int(Column::Marca) || c == int(Column::Unitario);
         QCOMPARE(i.data(Qt::BackgroundRole).value<QColor>(),
                  editable ? QColor(Qt::white) : buttonFace);
