@@ -7,6 +7,7 @@
 #include "event_guard.h"
 #include "grid_tree_view.h"
 #include "mail_settings.h"
+#include "price_entry.h"
 #include "proposal_fields.h"
 #include "proposal_grid.h"
 #include "proposal_opening.h"
@@ -82,6 +83,7 @@ Tfm_cp_quimbro::Tfm_cp_quimbro(Options options, QWidget *parent)
     m_dtsProposta->setDataSet(m_cdsProposta.get());
     m_dtsConfiguracao->setDataSet(m_cdsConfiguracao.get());
     m_opening = std::make_unique<ProposalOpening>(*this);
+    m_priceEntry = std::make_unique<PriceEntry>(*this);
 
     setUpWindow();
     connectHandlers();
@@ -171,6 +173,11 @@ void Tfm_cp_quimbro::connectHandlers()
             [this] { guarded([this] { btnSalvarArquivoClick(); }); });
     connect(m_ui->btnFechar, &QPushButton::clicked, this,
             [this] { guarded([this] { btnFecharClick(); }); });
+    connect(m_ui->chkPropostaValida, &QCheckBox::clicked, this, [this] {
+        guarded([this] {
+            m_priceEntry->chkPropostaValidaClick(m_ui->chkPropostaValida->isChecked());
+        });
+    });
     connect(m_dtsPesquisa.get(), &DataSource::dataChange, this,
             [this](Field *field) { guarded([this, field] { dtsPesquisaDataChange(field); }); });
 }
@@ -380,9 +387,7 @@ void Tfm_cp_quimbro::attachWorkingTableReactions(DataSet &table)
     table.onReconcileError = [this](DataSet &t, const QString &message) {
         return m_opening->cdsErrorReconcileError(t, message);
     };
-    // The working table never gains rows while it is edited.
-    table.afterInsert = [](DataSet &t) { t.cancel(); };
-    // Item price entry attaches before post, after edit and after post here.
+    m_priceEntry->attach(table);
 }
 
 void Tfm_cp_quimbro::ClearSupplierControls()

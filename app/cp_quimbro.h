@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editing_window.h"
 #include "proposal_window.h"
 
 #include <QStringList>
@@ -14,6 +15,7 @@ class DataSource;
 class DialogService;
 class Field;
 class MailSettings;
+class PriceEntry;
 class ProposalGrid;
 class ProposalOpening;
 class QCloseEvent;
@@ -25,7 +27,7 @@ class Tfm_cp_quimbro;
 
 // The program's one window: the proposal's items and the supplier's data, the
 // tables behind them, and the handlers that the subsystems provide.
-class Tfm_cp_quimbro : public QWidget, public ProposalWindow
+class Tfm_cp_quimbro : public QWidget, public ProposalWindow, public EditingWindow
 {
     Q_OBJECT
 public:
@@ -77,10 +79,13 @@ public:
 
     // --- window state
     bool DirtyFlag() const { return saveEnabled(); }
-    bool SupplierWriteActive() const { return m_supplierWriteActive; }
-    void setSupplierWriteActive(bool active) { m_supplierWriteActive = active; }
-    bool PropagationNoticeEnabled() const { return m_propagationNoticeEnabled; }
-    void setPropagationNoticeEnabled(bool enabled) { m_propagationNoticeEnabled = enabled; }
+    bool SupplierWriteActive() const override { return m_supplierWriteActive; }
+    void setSupplierWriteActive(bool active) override { m_supplierWriteActive = active; }
+    bool PropagationNoticeEnabled() const override { return m_propagationNoticeEnabled; }
+    void setPropagationNoticeEnabled(bool enabled) override
+    {
+        m_propagationNoticeEnabled = enabled;
+    }
 
     DataSet &cdsConfiguracao();
     DataSource &dtsProposta();
@@ -93,8 +98,8 @@ public:
     QList<QWidget *> supplierEditGroup() const;
 
     // Suspends and resumes the grid's display around a pass over the rows.
-    void beginGridUpdate();
-    void endGridUpdate();
+    void beginGridUpdate() override;
+    void endGridUpdate() override;
 
 public slots:
     // Handlers; they raise errors, which the connections show in the standard
@@ -105,7 +110,7 @@ public slots:
     void lblajudaClickClick();
     // Runs at every move of the working table's current row, change of its data,
     // and opening of the table.
-    void dtsPesquisaDataChange(Field *field);
+    void dtsPesquisaDataChange(Field *field) override;
 
 signals:
     // The help link was clicked.
@@ -140,6 +145,7 @@ private:
     std::unique_ptr<DataSource> m_dtsConfiguracao;
     std::unique_ptr<MailSettings> m_mailSettings;
     std::unique_ptr<ProposalOpening> m_opening;
+    std::unique_ptr<PriceEntry> m_priceEntry;
 
     int m_programVersionNumber = 0;
     bool m_supplierWriteActive = false;

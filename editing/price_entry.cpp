@@ -1,6 +1,5 @@
 #include "price_entry.h"
 
-#include "dataset.h"
 #include "dialog_service.h"
 #include "editing_window.h"
 
@@ -19,6 +18,7 @@ PriceEntry::PriceEntry(EditingWindow &window) : m_window(window) {}
 
 void PriceEntry::attach(DataSet &table)
 {
+    m_stored.reset();
     table.afterInsert = [this](DataSet &t) { cdsPesquisaAfterInsert(t); };
     table.beforePost = [this](DataSet &t) { cdsPesquisaBeforePost(t); };
     table.afterEdit = [this](DataSet &t) { cdsPesquisaAfterEdit(t); };
@@ -46,19 +46,37 @@ void PriceEntry::cdsPesquisaBeforePost(DataSet &table)
         ->setAsFloat(rowTotal(table.fieldByName(u"licitacao_percentual"_s)->asString(),
                               table.fieldByName(u"quantidade"_s)->asFloat(),
                               table.fieldByName(u"vlr_unitario"_s)->asFloat()));
+    m_stored = readRow(table);
 }
 
 void PriceEntry::cdsPesquisaAfterPost(DataSet &table)
 {
-    if (m_window.SupplierWriteActive())
+    if (m_window.SupplierWriteActive()) {
+        m_stored.reset();
         return;
+    }
     IdenticalItemWalk(table);
+}
+
+PriceEntry::StoredRow PriceEntry::readRow(DataSet &table)
+{
+    StoredRow row;
+    row.descricao = table.fieldByName(u"descricao_prod_serv"_s)->asString();
+    row.nome = table.fieldByName(u"nome_prod_serv"_s)->asString();
+    row.marca = table.fieldByName(u"marca_produto"_s)->asString();
+    row.unitario = table.fieldByName(u"vlr_unitario"_s)->asFloat();
+    row.lote = table.fieldByName(u"codigo_lote"_s)->asString();
+    row.item = table.fieldByName(u"item"_s)->asString();
+    return row;
 }
 
 void PriceEntry::IdenticalItemWalk(DataSet &table)
 {
     if (m_window.SupplierWriteActive())
         return;
+    const StoredRow stored = m_stored ? *m_stored : readRow(table);
+    m_stored.reset();
+
     // The walk's own stores must not start the walk again.
     auto handler = std::move(table.afterPost);
     table.afterPost = nullptr;
@@ -75,19 +93,18 @@ void PriceEntry::IdenticalItemWalk(DataSet &table)
     Field *lote = table.fieldByName(u"codigo_lote"_s);
     Field *item = table.fieldByName(u"item"_s);
 
-    const QString storedDescricao = descricao->asString();
-    const QString storedNome = nome->asString();
-    const QString storedMarca = marca->asString();
-    const double storedUnitario = unitario->asFloat();
-    const QString storedLote = lote->asString();
-    const QString storedItem = item->asString();
-
     const DataSet::Bookmark back = table.bookmark();
+    const int backPosition = table.recNo();
     table.first();
+    const int rows = table.recordCount();
     bool noticeShown = false;
-    for (int n = table.recordCount(); n > 0; --n) {
-        if (nome->asString() == storedNome && descricao->asString() == storedDescricao
-            && item->asString() != storedItem && lote->asString() == storedLote) {
+    int position = 0;
+    for (int visited = 0; visited < rows && position < table.recordCount(); ++visited) {
+        if (table.recNo() != position)
+            table.moveTo(position);
+        const DataSet::Bookmark row = table.bookmark();
+        if (nome->asString() == stored.nome && descricao->asString() == stored.descricao
+            && item->asString() != stored.item && lote->asString() == stored.lote) {
             if (!noticeShown && m_window.PropagationNoticeEnabled()) {
                 noticeShown = true;
                 m_window.dialogs().message(
@@ -97,13 +114,20 @@ void PriceEntry::IdenticalItemWalk(DataSet &table)
                     m_window.caption(), DialogService::Icon::Information, QMessageBox::Ok);
             }
             table.edit();
-            unitario->setAsFloat(storedUnitario);
-            marca->setAsString(storedMarca);
+            unitario->setAsFloat(stored.unitario);
+            marca->setAsString(stored.marca);
+            // Stored here rather than by the move on, which is the same store: a
+            // row that the quoted-items filter now hides gives its position to the
+            // next row, which must not be passed over.
+            table.post();
         }
-        table.next();
+        if (table.bookmarkAt(position) == row)
+            ++position;
     }
     if (back != DataSet::kNoBookmark && table.bookmarkValid(back))
         table.gotoBookmark(back);
+    else if (table.recordCount() > 0)
+        table.moveTo(qBound(0, backPosition, table.recordCount() - 1));
 }
 
 void PriceEntry::chkPropostaValidaClick(bool checked)

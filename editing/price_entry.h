@@ -1,8 +1,11 @@
 #pragma once
 
+#include "dataset.h"
+
 #include <QString>
 
-class DataSet;
+#include <optional>
+
 class EditingWindow;
 
 // The row total of a proposal row: quantity times price in a bid by value ("N"),
@@ -29,5 +32,20 @@ public:
     void chkPropostaValidaClick(bool checked);
 
 private:
+    // What the walk needs of the row being stored.
+    struct StoredRow
+    {
+        QString descricao;
+        QString nome;
+        QString marca;
+        double unitario = 0;
+        QString lote;
+        QString item;
+    };
+    static StoredRow readRow(DataSet &table);
+
     EditingWindow &m_window;
+    // Taken as the row is stored: under the quoted-items filter a row whose price
+    // drops to zero is no longer the current row once it is stored.
+    std::optional<StoredRow> m_stored;
 };

@@ -362,8 +362,13 @@ void ProposalGrid::onViewCurrentChanged(const QModelIndex &current)
     {
         QScopedValueRollback<bool> moving(m_movingTable, true);
         // Leaving the row posts its edit, which may re-sort the table: the chosen
-        // row is found again by its bookmark.
-        m_model->guarded([ds, row] { ds->gotoBookmark(row); });
+        // row is found again by its bookmark. The post may also hide it (the
+        // quoted-items filter); the table then stays, and the view follows it.
+        m_model->guarded([ds, row] {
+            ds->checkBrowseMode();
+            if (ds->bookmarkValid(row))
+                ds->gotoBookmark(row);
+        });
     }
     ds = m_model->dataSet();
     if (ds && m_model->positionOf(m_view->currentIndex()) != ds->recNo())

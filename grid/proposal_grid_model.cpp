@@ -661,8 +661,12 @@ bool ProposalGridModel::setData(const QModelIndex &index, const QVariant &value,
     return m_guard([ds, row, field, &value] {
         // Going to the row posts a pending edit of another row first, which may
         // re-sort the table: the row is found again by its bookmark.
-        if (ds->state() == DataSetState::Insert || ds->bookmark() != row)
+        if (ds->state() == DataSetState::Insert || ds->bookmark() != row) {
+            ds->checkBrowseMode();
+            if (!ds->bookmarkValid(row))
+                return; // the post hid it (the quoted-items filter)
             ds->gotoBookmark(row);
+        }
         ds->edit();
         ds->field(field)->setValue(value);
     });

@@ -488,6 +488,7 @@ void TestMainWindow::commandLineFile()
     w.cdsPesquisa()->edit();
     w.cdsPesquisa()->fieldByName(u"marca_produto"_s)->setAsString(u"NÃO GRAVADA"_s);
     w.cdsPesquisa()->post();
+    w.setSaveEnabled(false); // the edit turned Save on; clean again, nothing is asked
     h.button(u"btnAbrirArquivo"_s)->click();
     QVERIFY(h.dialogs->records.isEmpty());
     QCOMPARE(h.value(u"marca_produto"_s), QString());
