@@ -11,8 +11,10 @@
 #include "proposal_fields.h"
 #include "proposal_grid.h"
 #include "proposal_opening.h"
+#include "proposal_saving.h"
 #include "self_update.h"
 #include "sistema.h"
+#include "supplier_entry.h"
 #include "window_art.h"
 #include "window_controls.h"
 
@@ -84,8 +86,18 @@ Tfm_cp_quimbro::Tfm_cp_quimbro(Options options, QWidget *parent)
     m_dtsConfiguracao->setDataSet(m_cdsConfiguracao.get());
     m_opening = std::make_unique<ProposalOpening>(*this);
     m_priceEntry = std::make_unique<PriceEntry>(*this);
+    m_saving = std::make_unique<ProposalSaving>(*this);
 
     setUpWindow();
+    m_supplierEntry = std::make_unique<SupplierEntry>(
+        *this,
+        SupplierControls{m_ui->edtFornecedor, m_ui->cboCNP,        m_ui->cboTP,
+                         m_ui->metCNP,        m_ui->lblCNPNumero,  m_ui->dbeLocalidade,
+                         m_ui->edtBairro,     m_ui->edtMunicipio,  m_ui->cboUF,
+                         m_ui->metCEP,        m_ui->metTelefone,   m_ui->edtEMail,
+                         m_ui->dbeValidade,   m_ui->dbeEntrega,    m_ui->dbePagamento,
+                         m_ui->dbtObservacoes, m_ui->dbeBanco,     m_ui->dbeAgencia,
+                         m_ui->dbeConta,      m_ui->btNomeArquivo});
     connectHandlers();
     // Before the window shows: an error in one step leaves the window as that
     // step left it, and the window is shown all the same.
@@ -302,31 +314,18 @@ void Tfm_cp_quimbro::btnAbrirArquivoClick()
 
 void Tfm_cp_quimbro::btnSalvarArquivoClick()
 {
-    DataSet *table = cdsPesquisa();
-    if (!table || !table->isActive())
-        return;
-    const QString path = fileNameCaption();
-    m_propagationNoticeEnabled = false;
-    auto notices = qScopeGuard([this] { m_propagationNoticeEnabled = true; });
-    table->setTableName(kProposalTableName);
-    table->saveToFile(path);
-    dialogs().message(this, u"Arquivo \""_s + path + u"\" salvo com sucesso."_s, caption(),
-                      DialogService::Icon::Information, QMessageBox::Ok);
-    notices.dismiss();
-    m_propagationNoticeEnabled = true;
-    setSaveEnabled(false);
-    setPrintEnabled(true);
-    m_ui->btnFechar->setFocus();
-    dtsPesquisaDataChange(nullptr);
+    m_saving->btnSalvarArquivoClick();
 }
 
-void Tfm_cp_quimbro::dtsPesquisaDataChange(Field *)
+void Tfm_cp_quimbro::dtsPesquisaDataChange(Field *field)
 {
     // Only a saved file can be sent.
     const DataSet *table = cdsPesquisa();
     const bool hasRows = table && table->isActive() && table->recordCount() > 0;
     m_ui->btnEnviar->setEnabled(hasRows && !DirtyFlag());
     showCurrentRowMemos();
+    if (m_supplierEntry)
+        m_supplierEntry->dtsPesquisaDataChange(field);
 }
 
 void Tfm_cp_quimbro::showCurrentRowMemos()
@@ -476,6 +475,18 @@ void Tfm_cp_quimbro::setPercentageBid(bool percentage)
 void Tfm_cp_quimbro::OfferSelfUpdate()
 {
     ::OfferSelfUpdate(dialogs(), this);
+}
+
+// ---------------------------------------------------------------- SavingWindow
+
+void Tfm_cp_quimbro::focusCloseButton()
+{
+    m_ui->btnFechar->setFocus();
+}
+
+void Tfm_cp_quimbro::ApplySupplierDataToRows()
+{
+    m_supplierEntry->ApplySupplierDataToRows();
 }
 
 // ---------------------------------------------------------------- the rest of the window

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editing_window.h"
+#include "proposal_saving.h"
 #include "proposal_window.h"
 
 #include <QStringList>
@@ -18,8 +19,10 @@ class MailSettings;
 class PriceEntry;
 class ProposalGrid;
 class ProposalOpening;
+class ProposalSaving;
 class QCloseEvent;
 class QKeyEvent;
+class SupplierEntry;
 
 namespace Ui {
 class Tfm_cp_quimbro;
@@ -27,7 +30,10 @@ class Tfm_cp_quimbro;
 
 // The program's one window: the proposal's items and the supplier's data, the
 // tables behind them, and the handlers that the subsystems provide.
-class Tfm_cp_quimbro : public QWidget, public ProposalWindow, public EditingWindow
+class Tfm_cp_quimbro : public QWidget,
+                       public ProposalWindow,
+                       public EditingWindow,
+                       public SavingWindow
 {
     Q_OBJECT
 public:
@@ -76,6 +82,10 @@ public:
     void startBrandEditing() override;
     void setPercentageBid(bool percentage) override;
     void OfferSelfUpdate() override;
+
+    // --- SavingWindow
+    void focusCloseButton() override;
+    void ApplySupplierDataToRows() override;
 
     // --- window state
     bool DirtyFlag() const { return saveEnabled(); }
@@ -146,6 +156,8 @@ private:
     std::unique_ptr<MailSettings> m_mailSettings;
     std::unique_ptr<ProposalOpening> m_opening;
     std::unique_ptr<PriceEntry> m_priceEntry;
+    std::unique_ptr<SupplierEntry> m_supplierEntry;
+    std::unique_ptr<ProposalSaving> m_saving;
 
     int m_programVersionNumber = 0;
     bool m_supplierWriteActive = false;

@@ -45,6 +45,17 @@ private slots:
         QTest::newRow("alnum all letters") << u"AAAAAAAAAAAA45"_s << u"V"_s;
         QTest::newRow("alnum lower case") << u"12abc34501de35"_s << u"F"_s;
         QTest::newRow("alnum letter in check digit") << u"12ABC34501DE3A"_s << u"F"_s;
+        QTest::newRow("Receita Federal") << u"00394460005887"_s << u"V"_s;
+        QTest::newRow("CPF computed") << u"98765432100"_s << u"V"_s;
+        QTest::newRow("alnum computed") << u"ABCDEFGHIJKL80"_s << u"V"_s;
+        QTest::newRow("alnum Z and A") << u"Z0.000.000/000A-99"_s << u"V"_s;
+        // The CNPJ mask's value of a partly typed alphanumeric CNPJ.
+        QTest::newRow("alnum 13 characters") << u"12ABC34501DE3"_s << u"F"_s;
+        QTest::newRow("alnum blank inside") << u"12ABC 34501DE35"_s << u"V"_s;
+        QTest::newRow("alnum accented letter") << u"12ÁBC34501DE35"_s << u"F"_s;
+        // Letters around eleven digits are noise: the CPF rule decides.
+        QTest::newRow("letters around a CPF") << u"ABC12345678909"_s << u"V"_s;
+        QTest::newRow("letters around a wrong CPF") << u"ABC12345678908"_s << u"F"_s;
     }
     void check()
     {
