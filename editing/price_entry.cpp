@@ -81,8 +81,13 @@ void PriceEntry::IdenticalItemWalk(DataSet &table)
     auto handler = std::move(table.afterPost);
     table.afterPost = nullptr;
     m_window.beginGridUpdate();
+    // The views and the window's data-change handler hear of the walk once, at its
+    // end: refreshing the window's controls for every row visited would cost far
+    // more than the walk itself.
+    table.disableControls();
     const auto restore = qScopeGuard([&] {
         table.afterPost = std::move(handler);
+        table.enableControls();
         m_window.endGridUpdate();
     });
 
