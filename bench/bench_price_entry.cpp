@@ -116,8 +116,7 @@ void storePrice(benchmark::State &state, const QString &file, const QString &nam
     ProposalGrid *grid = w.grid();
     const int rows = table->recordCount();
     const int position = positionOfItem(table, name);
-    const QModelIndex cell =
-        grid->model()->indexForPosition(position, int(GridColumnId::Unitario));
+    const QModelIndex cell = grid->model()->indexForPosition(position, int(GridColumnId::Unitario));
     double price = 1;
     for (auto _ : state) {
         state.PauseTiming();
@@ -143,7 +142,8 @@ void storePrice(benchmark::State &state, const QString &file, const QString &nam
     // The walk reached the identical items.
     int copies = 0;
     for (int p = 0; p < rows; ++p) {
-        copies += p != position && value(p, "nome_prod_serv") == value(position, "nome_prod_serv") &&
+        copies += p != position &&
+                  value(p, "nome_prod_serv") == value(position, "nome_prod_serv") &&
                   value(p, "descricao_prod_serv") == value(position, "descricao_prod_serv") &&
                   value(p, "vlr_unitario").toDouble() == price;
     }

@@ -14,7 +14,10 @@ double rowTotal(const QString &licitacaoPercentual, double quantidade, double vl
     return vlrUnitario;
 }
 
-PriceEntry::PriceEntry(EditingWindow &window) : m_window(window) {}
+PriceEntry::PriceEntry(EditingWindow &window)
+    : m_window(window)
+{
+}
 
 void PriceEntry::attach(DataSet &table)
 {
@@ -108,8 +111,8 @@ void PriceEntry::IdenticalItemWalk(DataSet &table)
         if (table.recNo() != position)
             table.moveTo(position);
         const DataSet::Bookmark row = table.bookmark();
-        if (nome->asString() == stored.nome && descricao->asString() == stored.descricao
-            && item->asString() != stored.item && lote->asString() == stored.lote) {
+        if (nome->asString() == stored.nome && descricao->asString() == stored.descricao &&
+            item->asString() != stored.item && lote->asString() == stored.lote) {
             if (!noticeShown && m_window.PropagationNoticeEnabled()) {
                 noticeShown = true;
                 m_window.dialogs().message(

@@ -48,8 +48,8 @@ std::unique_ptr<DataSet> makeTable(const std::vector<Item> &items)
         ds->append();
         ds->fieldByName(u"item"_s)->setAsString(it.item);
         ds->fieldByName(u"codigo_lote"_s)->setAsString(it.lot);
-        ds->fieldByName(u"nome_lote"_s)->setAsString(it.lot.isEmpty() ? QString()
-                                                                       : u"Lote "_s + it.lot);
+        ds->fieldByName(u"nome_lote"_s)
+            ->setAsString(it.lot.isEmpty() ? QString() : u"Lote "_s + it.lot);
         ds->fieldByName(u"nome_prod_serv"_s)->setAsString(it.name);
         ds->fieldByName(u"quantidade"_s)->setAsFloat(it.quantity);
         ds->fieldByName(u"vlr_medio"_s)->setAsFloat(it.medio);
@@ -81,8 +81,8 @@ std::vector<Item> numberedItems(int count, const QString &lot = {})
 {
     std::vector<Item> items;
     for (int i = 1; i <= count; ++i)
-        items.push_back({QString::number(i).rightJustified(4, u'0'), lot,
-                         u"Item %1"_s.arg(i), double(i), kNoPrice});
+        items.push_back({QString::number(i).rightJustified(4, u'0'), lot, u"Item %1"_s.arg(i),
+                         double(i), kNoPrice});
     return items;
 }
 
@@ -204,7 +204,7 @@ void TestGridEditing::editorsPerColumn()
 void TestGridEditing::priceInput_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("shown");  // in the editor after typing
+    QTest::addColumn<QString>("shown");   // in the editor after typing
     QTest::addColumn<QVariant>("stored"); // invalid: null
     QTest::addColumn<QString>("cell");
     QTest::newRow("grouped") << u"1.234,5"_s << u"1.234,5"_s << QVariant(1234.5)
@@ -212,15 +212,14 @@ void TestGridEditing::priceInput_data()
     QTest::newRow("plain") << u"1234,5"_s << u"1234,5"_s << QVariant(1234.5) << u"1.234,500000"_s;
     QTest::newRow("six decimals") << u"0,000001"_s << u"0,000001"_s << QVariant(0.000001)
                                   << u"0,000001"_s;
-    QTest::newRow("seventh decimal refused") << u"0,0000019"_s << u"0,000001"_s
-                                             << QVariant(0.000001) << u"0,000001"_s;
-    QTest::newRow("letters refused") << u"12a,5x"_s << u"12,5"_s << QVariant(12.5)
-                                     << u"12,500000"_s;
-    QTest::newRow("second comma refused") << u"3,5,1"_s << u"3,51"_s << QVariant(3.51)
-                                          << u"3,510000"_s;
+    QTest::newRow("seventh decimal refused")
+        << u"0,0000019"_s << u"0,000001"_s << QVariant(0.000001) << u"0,000001"_s;
+    QTest::newRow("letters refused")
+        << u"12a,5x"_s << u"12,5"_s << QVariant(12.5) << u"12,500000"_s;
+    QTest::newRow("second comma refused")
+        << u"3,5,1"_s << u"3,51"_s << QVariant(3.51) << u"3,510000"_s;
     QTest::newRow("negative stored") << u"-3"_s << u"-3"_s << QVariant(-3.0) << u"-3,000000"_s;
-    QTest::newRow("dot as decimal point") << u"2.5"_s << u"2.5"_s << QVariant(2.5)
-                                          << u"2,500000"_s;
+    QTest::newRow("dot as decimal point") << u"2.5"_s << u"2.5"_s << QVariant(2.5) << u"2,500000"_s;
     QTest::newRow("large") << u"1.234.567,891"_s << u"1.234.567,891"_s << QVariant(1234567.891)
                            << u"1.234.567,891000"_s;
 }
@@ -444,11 +443,10 @@ void TestGridEditing::tabOnGridCancelled()
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(g.view()));
     QVERIFY(!g.editor());
     for (auto key : {Qt::Key_Tab, Qt::Key_Backtab}) {
-        QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Backtab ? Qt::ShiftModifier
-                                                                      : Qt::NoModifier);
+        QKeyEvent press(QEvent::KeyPress, key,
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         QVERIFY(g.grid()->gtv_propostaKeyPress(&press));
-        QTest::keyClick(g.view(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier
-                                                              : Qt::NoModifier);
+        QTest::keyClick(g.view(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(g.view()));
         QCOMPARE(g.currentPosition(), 1);
         QCOMPARE(g.currentColumn(), Column::Item);
@@ -580,9 +578,8 @@ void TestGridEditing::referenceWarning_data()
     QTest::newRow("value below") << u"N"_s << 1234.56 << u"1000"_s << QString();
     QTest::newRow("empty kind is value") << QString() << 1234.56 << u"2000"_s << above;
     QTest::newRow("no reference") << u"N"_s << 0.0 << u"2000"_s << QString();
-    QTest::newRow("fine reference")
-        << u"N"_s << 0.0045 << u"0,005"_s
-        << u"Preço acima do preço médio de referência (R$ 0,0045)."_s;
+    QTest::newRow("fine reference") << u"N"_s << 0.0045 << u"0,005"_s
+                                    << u"Preço acima do preço médio de referência (R$ 0,0045)."_s;
     QTest::newRow("percentage below") << u"S"_s << 10.0 << u"9,5"_s << below;
     QTest::newRow("percentage zero") << u"S"_s << 10.0 << u"0"_s << below;
     QTest::newRow("percentage equal") << u"S"_s << 10.0 << u"10"_s << QString();
@@ -613,9 +610,9 @@ void TestGridEditing::referenceWarning()
     QCOMPARE(cell.data(Qt::BackgroundRole).value<QColor>(),
              tooltip.isEmpty() ? QColor(Qt::white) : ProposalGridModel::warningColor());
     // Only the price cell: the brand and the reference keep their colours.
-    QCOMPARE(g.model()->indexForPosition(0, int(Column::Marca)).data(Qt::BackgroundRole)
-                 .value<QColor>(),
-             QColor(Qt::white));
+    QCOMPARE(
+        g.model()->indexForPosition(0, int(Column::Marca)).data(Qt::BackgroundRole).value<QColor>(),
+        QColor(Qt::white));
     QVERIFY(g.model()->indexForPosition(0, int(Column::Medio)).data(Qt::ToolTipRole).isNull());
 
     // Quiet: nothing refused, nothing else stored.

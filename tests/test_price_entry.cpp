@@ -127,6 +127,7 @@ private slots:
     void clearingBrandClearsIdentical();
     void openingWhileFilterChecked();
     void tabOnGrid();
+    void openingStartsInBrand();
     void editingDisablesPrintAndSend();
     void referenceWarning_data();
     void referenceWarning();
@@ -149,12 +150,11 @@ void TestPriceEntry::initTestCase()
                            u"-o"_s, m_fixtures.filePath(QLatin1String(target)), u"--set"_s,
                            u"licitacao_percentual="_s + percentual});
     };
-    for (const QString &failure :
-         {create("precos_itens.csv", "itens_n.qmb", u"N"_s),
-          create("precos_itens.csv", "itens_s.qmb", u"S"_s),
-          create("precos_itens.csv", "itens_vazio.qmb", QString()),
-          create("precos_cotados.csv", "cotados_n.qmb", u"N"_s),
-          create("precos_lotes.csv", "lotes_n.qmb", u"N"_s)})
+    for (const QString &failure : {create("precos_itens.csv", "itens_n.qmb", u"N"_s),
+                                   create("precos_itens.csv", "itens_s.qmb", u"S"_s),
+                                   create("precos_itens.csv", "itens_vazio.qmb", QString()),
+                                   create("precos_cotados.csv", "cotados_n.qmb", u"N"_s),
+                                   create("precos_lotes.csv", "lotes_n.qmb", u"N"_s)})
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
@@ -224,13 +224,12 @@ void TestPriceEntry::identicalItems_data()
     QTest::addColumn<QStringList>("untouched");
     QTest::addColumn<QString>("footer");
     // Items 4 and 5 differ from 1 in one character and in letter case.
-    QTest::newRow("three identical") << u"itens_n.qmb"_s << u"4,5"_s
-                                     << QStringList{u"2"_s, u"3"_s}
+    QTest::newRow("three identical") << u"itens_n.qmb"_s << u"4,5"_s << QStringList{u"2"_s, u"3"_s}
                                      << QStringList{u"4"_s, u"5"_s, u"6"_s} << u"76,50"_s;
     // Item 3 is the same article in another lot.
-    QTest::newRow("two identical, another lot") << u"lotes_n.qmb"_s << u"21,9"_s
-                                                << QStringList{u"2"_s} << QStringList{u"3"_s}
-                                                << u"153,30"_s;
+    QTest::newRow("two identical, another lot")
+        << u"lotes_n.qmb"_s << u"21,9"_s << QStringList{u"2"_s} << QStringList{u"3"_s}
+        << u"153,30"_s;
 }
 
 void TestPriceEntry::identicalItems()
@@ -484,6 +483,17 @@ void TestPriceEntry::tabOnGrid()
     QTest::keyClick(editorOf(h), Qt::Key_Tab);
     QTRY_VERIFY(editorOf(h) && view->currentIndex().column() == int(Column::Unitario));
     QCOMPARE(currentItem(h), u"2"_s);
+}
+
+void TestPriceEntry::openingStartsInBrand()
+{
+    Harness h = openWindow(u"itens_n.qmb"_s);
+    QTRY_VERIFY(editorOf(h));
+    QCOMPARE(currentItem(h), u"1"_s);
+    QCOMPARE(gridOf(h)->view()->currentIndex().column(), int(Column::Marca));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editorOf(h)));
+    QTest::keyClicks(QApplication::focusWidget(), u"nadir"_s);
+    QCOMPARE(valueOf(h, u"1"_s, u"marca_produto"_s).toString(), u"NADIR"_s);
 }
 
 // ---------------------------------------------------------------- reference price
