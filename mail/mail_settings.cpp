@@ -1,6 +1,7 @@
 #include "mail_settings.h"
 
 #include "dataset.h"
+#include "password_store.h"
 #include "proposal_fields.h"
 
 #include <QCoreApplication>
@@ -40,10 +41,13 @@ QString MailSettings::defaultFolder()
 
 MailSettings::MailSettings(DataSet &cdsConfiguracao, const QString &folder)
     : m_table(cdsConfiguracao)
+    , m_passwords(std::make_unique<PasswordStore>())
 {
     const QString dir = folder.isEmpty() ? defaultFolder() : folder;
     m_path = QDir::toNativeSeparators(QDir(dir).filePath(QLatin1String(kFileName)));
 }
+
+MailSettings::~MailSettings() = default;
 
 void MailSettings::DefineSettingsFields(DataSet &table)
 {
@@ -76,6 +80,7 @@ void MailSettings::LoadSettings()
     if (m_table.isActive() && m_table.recordCount() > 0) {
         m_table.first();
         m_table.afterPost = [this](DataSet &t) { cdsConfiguracaoAfterPost(t); };
+        movePasswordToStore();
         return;
     }
     m_table.afterPost = nullptr;
@@ -89,4 +94,18 @@ void MailSettings::LoadSettings()
     m_table.fieldByName(u"port"_s)->setAsInteger(25);
     m_table.post();
     m_table.saveToFile(m_path);
+}
+
+void MailSettings::movePasswordToStore()
+{
+    Field *password = m_table.findField(u"password"_s);
+    if (!password || password->asString().isEmpty())
+        return;
+    const Field *username = m_table.findField(u"username"_s);
+    const Field *host = m_table.findField(u"host"_s);
+    if (username && host)
+        m_passwords->write(username->asString(), host->asString(), password->asString());
+    m_table.edit();
+    password->clear();
+    m_table.post();
 }
