@@ -323,7 +323,9 @@ void Tfm_cp_quimbro::dtsPesquisaDataChange(Field *field)
     const DataSet *table = cdsPesquisa();
     const bool hasRows = table && table->isActive() && table->recordCount() > 0;
     m_ui->btnEnviar->setEnabled(hasRows && !DirtyFlag());
-    showCurrentRowMemos();
+    // During a pass over the rows the memos wait for its end, like the grid.
+    if (!m_ui->grdProposta->isUpdating())
+        showCurrentRowMemos();
     if (m_supplierEntry)
         m_supplierEntry->dtsPesquisaDataChange(field);
 }
@@ -524,4 +526,6 @@ void Tfm_cp_quimbro::beginGridUpdate()
 void Tfm_cp_quimbro::endGridUpdate()
 {
     m_ui->grdProposta->endUpdate();
+    if (!m_ui->grdProposta->isUpdating())
+        showCurrentRowMemos();
 }

@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSet>
+#include <QTextDocument>
 
 #include <array>
 #include <memory>
@@ -253,37 +254,65 @@ void SupplierEntry::cboCNPChange()
 
 // ---------------------------------------------------------------- filling
 
+const std::vector<Field *> &SupplierEntry::fillFields(DataSet *table)
+{
+    // In the order of FillColumn.
+    static const QStringList kColumns = {
+        u"nome_cpf_cnpj_forne"_s, u"cpf_cnpj_forne"_s,     u"nome_fornecedor"_s,
+        u"nome_logra_forne"_s,    u"nome_bairr_forne"_s,   u"nome_munic_forne"_s,
+        u"sigla_estad_forne"_s,   u"cep_logra_forne"_s,    u"email_g_forne"_s,
+        u"telefone_g_forne"_s,    u"validade_proposta"_s,  u"prazo_entrega"_s,
+        u"condicao_pagamento"_s,  u"observacoes"_s,        u"banco"_s,
+        u"agencia"_s,             u"conta"_s};
+    // A working table replaced by an opening may come back at the same address;
+    // the guarded pointer tells them apart.
+    if (m_fillTable != table || m_fillFields.empty()) {
+        m_fillTable = table;
+        m_fillFields.clear();
+        for (const QString &name : kColumns)
+            m_fillFields.push_back(table->fieldByName(name));
+    }
+    return m_fillFields;
+}
+
 void SupplierEntry::dtsPesquisaDataChange(Field *)
 {
     DataSet *table = m_window.cdsPesquisa();
     if (!table || !table->isActive() || !table->findField(u"nome_fornecedor"_s))
         return;
-    const auto column = [table](const QString &name) {
-        return table->fieldByName(name)->asString();
+    enum FillColumn {
+        Tipo, Documento, Nome, Logradouro, Bairro, Municipio, Estado, Cep, EMail, Telefone,
+        Validade, Entrega, Pagamento, Observacoes, Banco, Agencia, Conta
     };
-    const auto fillText = [&](QLineEdit *edit, const QString &name) {
-        if (edit->text().isEmpty())
-            edit->setText(column(name));
+    const std::vector<Field *> &fields = fillFields(table);
+    const auto column = [&](FillColumn c) { return fields[size_t(c)]->asString(); };
+    // A control that holds a value is never overwritten; an empty column leaves
+    // an empty control as it is.
+    const auto fillText = [&](QLineEdit *edit, FillColumn c) {
+        if (edit->text().isEmpty()) {
+            if (const QString value = column(c); !value.isEmpty())
+                edit->setText(value);
+        }
     };
-    const auto fillMasked = [&](TdvMaskEdit *edit, const QString &name) {
-        if (edit->value().isEmpty())
-            edit->setValue(column(name));
+    const auto fillMasked = [&](TdvMaskEdit *edit, FillColumn c) {
+        if (edit->value().isEmpty()) {
+            if (const QString value = column(c); !value.isEmpty())
+                edit->setValue(value);
+        }
     };
 
     if (m_c.cboCNP->currentText().isEmpty()) {
-        const int type = m_c.cboTP->findText(column(u"nome_cpf_cnpj_forne"_s),
-                                             Qt::MatchFixedString);
+        const int type = m_c.cboTP->findText(column(Tipo), Qt::MatchFixedString);
         m_c.cboCNP->setCurrentIndex(type >= 0 ? type : 0);
         cboCNPChange();
     }
-    fillMasked(m_c.metCNP, u"cpf_cnpj_forne"_s);
-    fillText(m_c.edtFornecedor, u"nome_fornecedor"_s);
-    fillText(m_c.dbeLocalidade, u"nome_logra_forne"_s);
-    fillText(m_c.edtBairro, u"nome_bairr_forne"_s);
-    fillText(m_c.edtMunicipio, u"nome_munic_forne"_s);
+    fillMasked(m_c.metCNP, Documento);
+    fillText(m_c.edtFornecedor, Nome);
+    fillText(m_c.dbeLocalidade, Logradouro);
+    fillText(m_c.edtBairro, Bairro);
+    fillText(m_c.edtMunicipio, Municipio);
     if (m_c.cboUF->currentText().isEmpty()) {
-        const QString state = column(u"sigla_estad_forne"_s);
-        if (!state.isEmpty()) {
+        if (const QString state = column(Estado); !state.isEmpty()) {
             const int index = m_c.cboUF->findText(state, Qt::MatchFixedString);
             if (index >= 0)
                 m_c.cboUF->setCurrentIndex(index);
@@ -293,17 +322,19 @@ void SupplierEntry::dtsPesquisaDataChange(Field *)
             }
         }
     }
-    fillMasked(m_c.metCEP, u"cep_logra_forne"_s);
-    fillText(m_c.edtEMail, u"email_g_forne"_s);
-    fillMasked(m_c.metTelefone, u"telefone_g_forne"_s);
-    fillText(m_c.dbeValidade, u"validade_proposta"_s);
-    fillText(m_c.dbeEntrega, u"prazo_entrega"_s);
-    fillText(m_c.dbePagamento, u"condicao_pagamento"_s);
-    if (m_c.dbtObservacoes->toPlainText().isEmpty())
-        m_c.dbtObservacoes->setPlainText(column(u"observacoes"_s));
-    fillText(m_c.dbeBanco, u"banco"_s);
-    fillText(m_c.dbeAgencia, u"agencia"_s);
-    fillText(m_c.dbeConta, u"conta"_s);
+    fillMasked(m_c.metCEP, Cep);
+    fillText(m_c.edtEMail, EMail);
+    fillMasked(m_c.metTelefone, Telefone);
+    fillText(m_c.dbeValidade, Validade);
+    fillText(m_c.dbeEntrega, Entrega);
+    fillText(m_c.dbePagamento, Pagamento);
+    if (m_c.dbtObservacoes->document()->isEmpty()) {
+        if (const QString value = column(Observacoes); !value.isEmpty())
+            m_c.dbtObservacoes->setPlainText(value);
+    }
+    fillText(m_c.dbeBanco, Banco);
+    fillText(m_c.dbeAgencia, Agencia);
+    fillText(m_c.dbeConta, Conta);
 }
 
 // ---------------------------------------------------------------- the save's walk
@@ -377,8 +408,15 @@ void SupplierEntry::ApplySupplierDataToRows()
         };
     }
 
+    // The views hear of the walk once, at its end; refreshing them for every row
+    // would cost far more than the walk. The supplier controls are still refilled
+    // from each row reached, as its data-change notice would do.
+    table->disableControls();
+    const auto enableControls = qScopeGuard([table] { table->enableControls(); });
+
     table->first();
     while (!table->eof()) {
+        dtsPesquisaDataChange(nullptr);
         for (const Pair &p : pairs) {
             if (p.field->asString() == controlValue(p.control))
                 return;

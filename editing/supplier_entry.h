@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
+class DataSet;
 class EditingWindow;
 class Field;
 class QComboBox;
@@ -92,9 +95,13 @@ private:
     void writeControl(QWidget *sender);
     // Stores the whole working table into the open proposal file, atomically.
     void storeProposalFile();
+    // The columns the controls are filled from, looked up once per working table.
+    const std::vector<Field *> &fillFields(DataSet *table);
 
     EditingWindow &m_window;
     SupplierControls m_c;
+    QPointer<DataSet> m_fillTable;
+    std::vector<Field *> m_fillFields;
     // While the focus is being put back into a refused document field, the
     // control that the user was leaving to is not "left".
     bool m_returningFocus = false;
