@@ -2,10 +2,12 @@
 
 #include "ui_cp_quimbro.h"
 
+#include "cp_config_proposta.h"
 #include "dataset.h"
 #include "dialog_service.h"
 #include "event_guard.h"
 #include "grid_tree_view.h"
+#include "mail_return.h"
 #include "mail_settings.h"
 #include "price_entry.h"
 #include "proposal_fields.h"
@@ -85,6 +87,7 @@ Tfm_cp_quimbro::Tfm_cp_quimbro(Options options, QWidget *parent)
     m_dtsProposta->setDataSet(m_cdsProposta.get());
     m_dtsConfiguracao->setDataSet(m_cdsConfiguracao.get());
     m_opening = std::make_unique<ProposalOpening>(*this);
+    m_mailReturn = std::make_unique<MailReturn>(static_cast<MailWindow &>(*this));
     m_priceEntry = std::make_unique<PriceEntry>(*this);
     m_saving = std::make_unique<ProposalSaving>(*this);
 
@@ -185,6 +188,10 @@ void Tfm_cp_quimbro::connectHandlers()
             [this] { guarded([this] { btnSalvarArquivoClick(); }); });
     connect(m_ui->btnFechar, &QPushButton::clicked, this,
             [this] { guarded([this] { btnFecharClick(); }); });
+    connect(m_ui->btnEnviar, &QPushButton::clicked, this,
+            [this] { guarded([this] { m_mailReturn->btnEnviarClick(); }); });
+    connect(m_ui->btnConfiguracoes, &QPushButton::clicked, this,
+            [this] { guarded([this] { btnConfiguracoesClick(*this); }); });
     connect(m_ui->chkPropostaValida, &QCheckBox::clicked, this, [this] {
         guarded([this] {
             m_priceEntry->chkPropostaValidaClick(m_ui->chkPropostaValida->isChecked());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editing_window.h"
+#include "mail_window.h"
 #include "proposal_saving.h"
 #include "proposal_window.h"
 
@@ -15,6 +16,7 @@ class DataSet;
 class DataSource;
 class DialogService;
 class Field;
+class MailReturn;
 class MailSettings;
 class PriceEntry;
 class ProposalGrid;
@@ -33,7 +35,8 @@ class Tfm_cp_quimbro;
 class Tfm_cp_quimbro : public QWidget,
                        public ProposalWindow,
                        public EditingWindow,
-                       public SavingWindow
+                       public SavingWindow,
+                       public MailWindow
 {
     Q_OBJECT
 public:
@@ -97,10 +100,21 @@ public:
         m_propagationNoticeEnabled = enabled;
     }
 
-    DataSet &cdsConfiguracao();
+    DataSet &cdsConfiguracao() override;
     DataSource &dtsProposta();
-    DataSource &dtsConfiguracao();
-    MailSettings &mailSettings();
+    DataSource &dtsConfiguracao() override;
+    MailSettings &mailSettings() override;
+    MailReturn &mailReturn() { return *m_mailReturn; }
+    // Tests show the settings dialog without a modal loop.
+    void setSettingsDialogRunner(std::function<int(QDialog &)> runner)
+    {
+        m_settingsDialogRunner = std::move(runner);
+    }
+    int execSettingsDialog(QDialog &dialog) override
+    {
+        return m_settingsDialogRunner ? m_settingsDialogRunner(dialog)
+                                      : MailWindow::execSettingsDialog(dialog);
+    }
     ProposalGrid *grid() const;
 
     // The two control groups whose enabling an opening decides, in their order.
@@ -157,6 +171,8 @@ private:
     std::unique_ptr<ProposalOpening> m_opening;
     std::unique_ptr<PriceEntry> m_priceEntry;
     std::unique_ptr<SupplierEntry> m_supplierEntry;
+    std::unique_ptr<MailReturn> m_mailReturn;
+    std::function<int(QDialog &)> m_settingsDialogRunner;
     std::unique_ptr<ProposalSaving> m_saving;
 
     int m_programVersionNumber = 0;

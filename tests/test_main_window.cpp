@@ -70,6 +70,7 @@ private slots:
     void failedLoadKeepsEdits();
     void memosFollowCurrentRow();
     void saveUpdatesButtons();
+    void mailButtons();
 
     void closeGuard_data();
     void closeGuard();
@@ -887,3 +888,29 @@ void TestMainWindow::helpLink()
 
 QTEST_MAIN(TestMainWindow)
 #include "test_main_window.moc"
+
+void TestMainWindow::mailButtons()
+{
+    Harness h = makeWindow({});
+    Tfm_cp_quimbro &w = *h.window;
+    QStringList shown;
+    w.setSettingsDialogRunner([&](QDialog &dialog) {
+        shown << dialog.objectName();
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(h.button(u"btnConfiguracoes"_s), Qt::LeftButton);
+    QCOMPARE(shown, QStringList{u"fmcp_config_proposta"_s});
+
+    // With the settings' placeholder host the connection fails, says so under its
+    // own title, and the settings dialog opens.
+    h.open(example(u"valor.qmb"_s));
+    QVERIFY(h.button(u"btnEnviar"_s)->isEnabled());
+    h.dialogs->records.clear();
+    QTest::mouseClick(h.button(u"btnEnviar"_s), Qt::LeftButton);
+    const auto boxes = h.records(Harness::Record::Kind::Message);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().title, u"Erro ao Retornar"_s);
+    QVERIFY(boxes.first().text.endsWith(
+        u"Não foi possível retornar o arquivo, favor verificar as configurações."_s));
+    QCOMPARE(shown.size(), 2);
+}
