@@ -1,11 +1,13 @@
-// Saving the proposal on the real main window, offscreen: the message, the
-// buttons and the flag afterwards, rows hidden by the filter, and saves that
-// cannot write the file, from the Save button and from the close guard.
+// Writing the proposal file on the real main window, offscreen: the save's
+// message, buttons and flag, rows hidden by the filter; saves that cannot write
+// the file, from the Save button and from the close guard; and supplier exits
+// whose store fails.
 
 #include "main_window_harness.h"
 #include "write_failure.h"
 
 #include "dataset.h"
+#include "dvcntedt.h"
 #include "sistema.h"
 
 #include <QApplication>
@@ -23,12 +25,28 @@ const QString kCaption = u"Dorvane - Proposta Comercial [ Versão 2.9 - 17/08/20
 const QString kSaveQuestion = u"O arquivo atual foi modificado e não foi salvo. "
                               "Deseja salvar as alterações efetuadas?"_s;
 
+// A column of a row of the proposal file as stored, read back with the engine.
+QString stored(const QString &path, int row, const QString &column)
+{
+    DataSet table;
+    table.loadFromFile(path);
+    table.moveTo(row);
+    return table.fieldByName(column)->asString();
+}
+
 QString storedBrand(const QString &path, int row)
 {
-    DataSet stored;
-    stored.loadFromFile(path);
-    stored.moveTo(row);
-    return stored.fieldByName(u"marca_produto"_s)->asString();
+    return stored(path, row, u"marca_produto"_s);
+}
+
+void clickInto(QWidget *control)
+{
+    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(4, control->height() / 2));
+}
+
+void pressTab()
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
 }
 
 void clickButton(Harness &h, const QString &name)
@@ -50,6 +68,8 @@ private slots:
     void saveMessagePathAndButtons();
     void failedSave_data();
     void failedSave();
+    void failedExitStore_data();
+    void failedExitStore();
 
 private:
     Harness openShown(const QString &path);
@@ -210,6 +230,67 @@ void TestSaving::failedSave()
     QCOMPARE(h.dialogs->records.at(before + 4).text,
              u"Arquivo \""_s + path + u"\" salvo com sucesso."_s);
     QCOMPARE(storedBrand(path, 0), u"NAO SALVA"_s);
+}
+
+// ---------------------------------------------------------------- supplier exits
+
+void TestSaving::failedExitStore_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("folder removed") << int(WriteFailure::FolderRemoved);
+    QTest::newRow("parent path is a file") << int(WriteFailure::ParentIsFile);
+    QTest::newRow("file size limit") << int(WriteFailure::FileSizeLimit);
+}
+
+void TestSaving::failedExitStore()
+{
+    QFETCH(int, kind);
+    const QString path = copyOf(fixtureDir.filePath(u"itens.qmb"_s));
+    Harness h = openShown(path);
+    Tfm_cp_quimbro &w = *h.window;
+    auto *edtFornecedor = h.find<TdvInplaceEdit>(u"edtFornecedor"_s);
+    clickInto(edtFornecedor);
+    QTRY_VERIFY(edtFornecedor->hasFocus());
+    QTest::keyClicks(edtFornecedor, u"SEM DISCO"_s);
+
+    WriteFailure failure(WriteFailure::Kind(kind), path);
+    QVERIFY(failure.isReady());
+    pressTab();
+    QTRY_VERIFY(!edtFornecedor->hasFocus());
+    QVERIFY(failure.oldFileUnchanged());
+    failure.restore();
+
+    QCOMPARE(h.dialogs->records.size(), 2);
+    const auto error = h.dialogs->records.constLast();
+    QCOMPARE(error.icon, Icon::Stop);
+    QCOMPARE(error.title, QApplication::applicationDisplayName());
+    QVERIFY2(error.text.contains(u"itens.qmb"_s), qPrintable(error.text));
+    QCOMPARE(stored(path, 0, u"nome_fornecedor"_s), QString());
+    // The value stays in the working table, and the write is over.
+    QCOMPARE(h.value(u"nome_fornecedor"_s), u"SEM DISCO"_s);
+    QVERIFY(!w.SupplierWriteActive());
+    QVERIFY(!QGuiApplication::overrideCursor());
+
+    // The municipality's two stores show one error, and both columns hold it.
+    auto *edtMunicipio = h.find<TdvInplaceEdit>(u"edtMunicipio"_s);
+    clickInto(edtMunicipio);
+    QTRY_VERIFY(edtMunicipio->hasFocus());
+    QTest::keyClicks(edtMunicipio, u"Lavras"_s);
+    WriteFailure again(WriteFailure::Kind(kind), path);
+    QVERIFY(again.isReady());
+    pressTab();
+    QTRY_VERIFY(!edtMunicipio->hasFocus());
+    QVERIFY(again.oldFileUnchanged());
+    again.restore();
+    QCOMPARE(h.dialogs->records.size(), 3);
+    QCOMPARE(h.value(u"nome_munic_forne"_s), u"Lavras"_s);
+    QCOMPARE(h.value(u"nome_localidade_fornecedor"_s), u"Lavras"_s);
+
+    // With the folder back, the next exit stores everything.
+    pressTab();
+    QTRY_VERIFY(h.find(u"metCEP"_s)->hasFocus());
+    QCOMPARE(stored(path, 0, u"nome_fornecedor"_s), u"SEM DISCO"_s);
+    QCOMPARE(stored(path, 0, u"nome_localidade_fornecedor"_s), u"Lavras"_s);
 }
 
 QTEST_MAIN(TestSaving)

@@ -3,10 +3,10 @@
 // first row and replaces the proposal file at once, the controls are filled
 // from the current row, the person type drives the document field, the
 // document is checked on leaving it, and the save's walk writes the supplier
-// into the rows. After every exit the file on disk is read back.
+// into the rows. After every exit the file on disk is read back. Exits whose
+// store fails are in test_saving.
 
 #include "main_window_harness.h"
-#include "write_failure.h"
 
 #include "dataset.h"
 #include "dvedtcts.h"
@@ -132,8 +132,6 @@ private slots:
     void municipalityInBothColumns();
     void termsControls();
     void lockedIdentityOfSupplierCode();
-    void failedStore_data();
-    void failedStore();
     void documentField_data();
     void documentField();
     void walkEndsOnFirstEqualColumn();
@@ -574,68 +572,6 @@ void TestSupplierEntry::lockedIdentityOfSupplierCode()
     Stored stored(path);
     QCOMPARE(stored.rows(), rows);
     QCOMPARE(stored.at(1, u"nome_fornecedor"_s), u"OUTRO"_s);
-}
-
-// ---------------------------------------------------------------- failures
-
-void TestSupplierEntry::failedStore_data()
-{
-    QTest::addColumn<int>("kind");
-    QTest::newRow("folder removed") << int(WriteFailure::FolderRemoved);
-    QTest::newRow("parent path is a file") << int(WriteFailure::ParentIsFile);
-    QTest::newRow("file size limit") << int(WriteFailure::FileSizeLimit);
-}
-
-void TestSupplierEntry::failedStore()
-{
-    QFETCH(int, kind);
-    const QString path = copyOf(fixtureDir.filePath(u"itens.qmb"_s));
-    Harness h = openShown(path);
-    Tfm_cp_quimbro &w = *h.window;
-    auto *edtFornecedor = h.find<TdvInplaceEdit>(u"edtFornecedor"_s);
-    clickInto(edtFornecedor);
-    QTRY_VERIFY(edtFornecedor->hasFocus());
-    QTest::keyClicks(edtFornecedor, u"SEM DISCO"_s);
-
-    WriteFailure failure(WriteFailure::Kind(kind), path);
-    QVERIFY(failure.isReady());
-    pressTab();
-    QTRY_VERIFY(!edtFornecedor->hasFocus());
-    QVERIFY(failure.oldFileUnchanged());
-    failure.restore();
-
-    QCOMPARE(h.dialogs->records.size(), 2);
-    const auto error = h.dialogs->records.constLast();
-    QCOMPARE(error.icon, Icon::Stop);
-    QCOMPARE(error.title, QApplication::applicationDisplayName());
-    QVERIFY2(error.text.contains(u"itens.qmb"_s), qPrintable(error.text));
-    QCOMPARE(Stored(path).at(0, u"nome_fornecedor"_s), QString());
-    // The value stays in the working table, and the write is over.
-    QCOMPARE(h.value(u"nome_fornecedor"_s), u"SEM DISCO"_s);
-    QVERIFY(!w.SupplierWriteActive());
-    QVERIFY(!QGuiApplication::overrideCursor());
-
-    // The municipality's two stores show one error, and both columns hold it.
-    auto *edtMunicipio = h.find<TdvInplaceEdit>(u"edtMunicipio"_s);
-    clickInto(edtMunicipio);
-    QTRY_VERIFY(edtMunicipio->hasFocus());
-    QTest::keyClicks(edtMunicipio, u"Lavras"_s);
-    WriteFailure again(WriteFailure::Kind(kind), path);
-    QVERIFY(again.isReady());
-    pressTab();
-    QTRY_VERIFY(!edtMunicipio->hasFocus());
-    QVERIFY(again.oldFileUnchanged());
-    again.restore();
-    QCOMPARE(h.dialogs->records.size(), 3);
-    QCOMPARE(h.value(u"nome_munic_forne"_s), u"Lavras"_s);
-    QCOMPARE(h.value(u"nome_localidade_fornecedor"_s), u"Lavras"_s);
-
-    // With the folder back, the next exit stores everything.
-    pressTab();
-    QTRY_VERIFY(h.find(u"metCEP"_s)->hasFocus());
-    Stored stored(path);
-    QCOMPARE(stored.at(0, u"nome_fornecedor"_s), u"SEM DISCO"_s);
-    QCOMPARE(stored.at(0, u"nome_localidade_fornecedor"_s), u"Lavras"_s);
 }
 
 // ---------------------------------------------------------------- the document
