@@ -82,7 +82,8 @@ void SupplierEntry::connectControls()
     onExit(m_c.edtMunicipio, &SupplierEntry::edtMunicipioExit);
     onExit(m_c.metCNP, &SupplierEntry::metCNPExit);
 
-    // Combo boxes and the memo have no exit of their own.
+    // The combo boxes and the memo have no exit signal of their own, and the
+    // telephone's mask is set when it or the CEP is entered.
     for (QWidget *control : {static_cast<QWidget *>(m_c.cboCNP), static_cast<QWidget *>(m_c.cboUF),
                              static_cast<QWidget *>(m_c.dbtObservacoes),
                              static_cast<QWidget *>(m_c.metTelefone),
