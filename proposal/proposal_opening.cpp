@@ -95,7 +95,9 @@ void ProposalOpening::btnAbrirArquivoClick()
         proposta.next();
     }
 
-    // 7. Reactions and binding.
+    // 7. Reactions and binding. The first row is current when the controls are
+    // first filled, so that they show the first row's values.
+    table->first();
     DataSet *working = table.get();
     w.replaceWorkingTable(std::move(table));
     try {
