@@ -84,9 +84,9 @@ void PriceEntry::IdenticalItemWalk(DataSet &table)
     auto handler = std::move(table.afterPost);
     table.afterPost = nullptr;
     m_window.beginGridUpdate();
-    // The views and the window's data-change handler hear of the walk once, at its
-    // end: refreshing the window's controls for every row visited would cost far
-    // more than the walk itself.
+    // The views hear of the walk once, at its end: repainting the bound captions
+    // and memos for every row visited would cost far more than the walk itself.
+    // The window's data-change handler is called for each row below.
     table.disableControls();
     const auto restore = qScopeGuard([&] {
         table.afterPost = std::move(handler);
@@ -111,6 +111,9 @@ void PriceEntry::IdenticalItemWalk(DataSet &table)
         if (table.recNo() != position)
             table.moveTo(position);
         const DataSet::Bookmark row = table.bookmark();
+        // The window's controls still hear of every row visited: empty supplier
+        // controls take that row's values, as on any move.
+        m_window.dtsPesquisaDataChange(nullptr);
         if (nome->asString() == stored.nome && descricao->asString() == stored.descricao &&
             item->asString() != stored.item && lote->asString() == stored.lote) {
             if (!noticeShown && m_window.PropagationNoticeEnabled()) {
