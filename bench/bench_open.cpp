@@ -7,10 +7,12 @@
 #include "dialog_service.h"
 #include "proposal_grid.h"
 #include "sistema.h"
+#include "window_bench_main.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+
 
 #include <benchmark/benchmark.h>
 
@@ -67,14 +69,8 @@ BENCHMARK(BM_OpenLargeProposal)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    SetProgramIdentity();
-    std::printf("Memória de pico antes da abertura: %.1f MiB\n", peakMemoryMiB());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("Memória de pico (ru_maxrss): %.1f MiB\n", peakMemoryMiB());
-    return 0;
+    return runWindowBenchmarks(
+        argc, argv,
+        [] { std::printf("Memória de pico antes da abertura: %.1f MiB\n", peakMemoryMiB()); },
+        [] { std::printf("Memória de pico (ru_maxrss): %.1f MiB\n", peakMemoryMiB()); });
 }

@@ -12,10 +12,12 @@
 #include "proposal_fields.h"
 #include "proposal_grid.h"
 #include "sistema.h"
+#include "window_bench_main.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+
 
 #include <benchmark/benchmark.h>
 
@@ -180,12 +182,5 @@ BENCHMARK(BM_StorePriceTenIdentical)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    SetProgramIdentity();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWindowBenchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "large_items.h"
 #include "proposal_fields.h"
 #include "sistema.h"
+#include "window_bench_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
 
 #include <benchmark/benchmark.h>
 
@@ -169,12 +171,5 @@ BENCHMARK(BM_SaveRewritingEveryRow)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    SetProgramIdentity();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWindowBenchmarks(argc, argv);
 }
