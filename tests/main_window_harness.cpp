@@ -4,6 +4,9 @@
 #include "proposal_fields.h"
 #include "proposal_grid.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 using namespace Qt::StringLiterals;
@@ -58,6 +61,16 @@ Harness makeWindow(const QStringList &arguments, const QString &settingsFolder,
     options.dialogs = std::move(dialogs);
     h.window = std::make_unique<Tfm_cp_quimbro>(std::move(options));
     return h;
+}
+
+QString copyInto(const QString &source, const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QString target = QDir(folder).filePath(QFileInfo(source).fileName());
+    QFile::remove(target);
+    if (!QFile::copy(source, target))
+        qWarning("could not copy %s", qPrintable(source));
+    return target;
 }
 
 QString runQmbtool(const QStringList &arguments)

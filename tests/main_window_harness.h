@@ -41,6 +41,10 @@ struct Harness
 Harness makeWindow(const QStringList &arguments, const QString &settingsFolder,
                    const std::function<void(ScriptedDialogService &)> &script = {});
 
+// Copies a file into a folder (made when missing), replacing a copy already
+// there; tests work on copies, never on the fixtures themselves.
+QString copyInto(const QString &source, const QString &folder);
+
 // Runs qmbtool; an empty result means success, otherwise what went wrong.
 QString runQmbtool(const QStringList &arguments);
 // Writes a copy of a proposal without some columns, with one column more, or

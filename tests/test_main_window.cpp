@@ -126,11 +126,7 @@ void TestMainWindow::init()
 
 QString TestMainWindow::copyOf(const QString &source)
 {
-    const QString target = workDir->filePath(QFileInfo(source).fileName());
-    QFile::remove(target);
-    if (!QFile::copy(source, target))
-        qWarning("could not copy %s", qPrintable(source));
-    return target;
+    return copyInto(source, workDir->path());
 }
 
 // ---------------------------------------------------------------- identity and start

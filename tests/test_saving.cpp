@@ -101,12 +101,7 @@ void TestSaving::init()
 QString TestSaving::copyOf(const QString &source)
 {
     // A folder of its own, which a failing save may remove.
-    const QString folder = workDir->filePath(u"pasta"_s);
-    QDir().mkpath(folder);
-    const QString target = folder + u'/' + QFileInfo(source).fileName();
-    if (!QFile::copy(source, target))
-        qWarning("could not copy %s", qPrintable(source));
-    return target;
+    return copyInto(source, workDir->filePath(u"pasta"_s));
 }
 
 Harness TestSaving::openShown(const QString &path)

@@ -190,13 +190,7 @@ void TestSupplierEntry::init()
 
 QString TestSupplierEntry::copyOf(const QString &source)
 {
-    const QString folder = workDir->filePath(u"pasta"_s);
-    QDir().mkpath(folder);
-    const QString target = folder + u'/' + QFileInfo(source).fileName();
-    QFile::remove(target);
-    if (!QFile::copy(source, target))
-        qWarning("could not copy %s", qPrintable(source));
-    return target;
+    return copyInto(source, workDir->filePath(u"pasta"_s));
 }
 
 Harness TestSupplierEntry::openShown(const QString &path)
