@@ -87,6 +87,9 @@ void PriceEntry::IdenticalItemWalk(DataSet &table)
     // The views hear of the walk once, at its end: repainting the bound captions
     // and memos for every row visited would cost far more than the walk itself.
     // The window's data-change handler is called for each row below.
+    // Inside another pass over the rows (the save's supplier walk), that pass
+    // keeps the window's controls up to date itself.
+    const bool outerPass = table.controlsDisabled();
     table.disableControls();
     const auto restore = qScopeGuard([&] {
         table.afterPost = std::move(handler);
@@ -113,7 +116,8 @@ void PriceEntry::IdenticalItemWalk(DataSet &table)
         const DataSet::Bookmark row = table.bookmark();
         // The window's controls still hear of every row visited: empty supplier
         // controls take that row's values, as on any move.
-        m_window.dtsPesquisaDataChange(nullptr);
+        if (!outerPass)
+            m_window.dtsPesquisaDataChange(nullptr);
         if (nome->asString() == stored.nome && descricao->asString() == stored.descricao &&
             item->asString() != stored.item && lote->asString() == stored.lote) {
             if (!noticeShown && m_window.PropagationNoticeEnabled()) {
