@@ -1,5 +1,7 @@
 #include "sistema.h"
 
+#include "dialog_service.h"
+
 #include <QApplication>
 
 #include <stdexcept>
@@ -17,7 +19,7 @@ void SetProgramIdentity()
 {
     QApplication::setOrganizationName(u"Dorvane"_s);
     QApplication::setApplicationName(u"dv_quimbro"_s);
-    QApplication::setApplicationDisplayName(applicationTitle());
+    DialogService::setApplicationTitle(applicationTitle());
     QApplication::setApplicationVersion(QStringLiteral(DV_VERSION_TEXT));
     Sistema.VersionDate = QStringLiteral(DV_VERSION_DATE);
     Sistema.VersionText = QStringLiteral(DV_VERSION_TEXT);

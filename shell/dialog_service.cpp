@@ -8,12 +8,28 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+QString &storedApplicationTitle()
+{
+    static QString title;
+    return title;
+}
+} // namespace
+
+void DialogService::setApplicationTitle(const QString &title)
+{
+    storedApplicationTitle() = title;
+}
+
+QString DialogService::applicationTitle()
+{
+    const QString &title = storedApplicationTitle();
+    return title.isEmpty() ? QApplication::applicationName() : title;
+}
+
 void DialogService::showError(QWidget *parent, const QString &text)
 {
-    const QString title = QApplication::applicationDisplayName().isEmpty()
-                              ? QApplication::applicationName()
-                              : QApplication::applicationDisplayName();
-    message(parent, text, title, Icon::Stop, QMessageBox::Ok);
+    message(parent, text, applicationTitle(), Icon::Stop, QMessageBox::Ok);
 }
 
 QString qtFileFilter(const QString &pipeFilter)

@@ -39,6 +39,11 @@ public:
 
     // The standard error box: the error's text, the application title, a stop icon.
     void showError(QWidget *parent, const QString &text);
+
+    // The application title of the standard error box. It is not Qt's display
+    // name, which the platform would append to every window's title.
+    static void setApplicationTitle(const QString &title);
+    static QString applicationTitle();
 };
 
 // The real dialogs.

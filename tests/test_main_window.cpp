@@ -136,8 +136,11 @@ void TestMainWindow::identity()
     Harness h = makeWindow({});
     QCOMPARE(h.window->caption(), kCaption);
     QCOMPARE(h.window->windowTitle(), kCaption);
-    QCOMPARE(QApplication::applicationDisplayName(),
+    QCOMPARE(DialogService::applicationTitle(),
              u"Dorvane Proposta de Preços Para Fornecedores"_s);
+    // Not Qt's display name: the platform would append it to every title bar,
+    // message boxes included.
+    QVERIFY(QGuiApplication::applicationDisplayName() == QGuiApplication::applicationName());
     QCOMPARE(Sistema.VersionText, u"2.9"_s);
     QCOMPARE(Sistema.VersionDate, u"17/08/2021"_s);
     QCOMPARE(h.window->ProgramVersionNumber(), 29);
@@ -146,7 +149,7 @@ void TestMainWindow::identity()
 
     // The standard error box carries the application title.
     h.dialogs->showError(h.window.get(), u"x"_s);
-    QCOMPARE(h.dialogs->records.last().title, QApplication::applicationDisplayName());
+    QCOMPARE(h.dialogs->records.last().title, DialogService::applicationTitle());
     QCOMPARE(h.dialogs->records.last().icon, Icon::Stop);
 }
 
@@ -733,7 +736,7 @@ void TestMainWindow::failedLoadKeepsEdits()
     h.open(broken);
     const auto error = h.dialogs->records.constLast();
     QCOMPARE(error.icon, Icon::Stop);
-    QCOMPARE(error.title, QApplication::applicationDisplayName());
+    QCOMPARE(error.title, DialogService::applicationTitle());
     QVERIFY2(error.text.contains(u"quebrado.qmb"_s), qPrintable(error.text));
 
     QCOMPARE(w.fileNameCaption(), current);

@@ -192,7 +192,7 @@ void TestSaving::failedSave()
     QCOMPARE(h.dialogs->records.size(), before + 1);
     const auto error = h.dialogs->records.constLast();
     QCOMPARE(error.icon, Icon::Stop);
-    QCOMPARE(error.title, QApplication::applicationDisplayName());
+    QCOMPARE(error.title, DialogService::applicationTitle());
     QVERIFY2(error.text.contains(u"itens.qmb"_s), qPrintable(error.text));
     QVERIFY(failure.oldFileUnchanged());
     if (kind == WriteFailure::FileSizeLimit)
@@ -258,7 +258,7 @@ void TestSaving::failedExitStore()
     QCOMPARE(h.dialogs->records.size(), 2);
     const auto error = h.dialogs->records.constLast();
     QCOMPARE(error.icon, Icon::Stop);
-    QCOMPARE(error.title, QApplication::applicationDisplayName());
+    QCOMPARE(error.title, DialogService::applicationTitle());
     QVERIFY2(error.text.contains(u"itens.qmb"_s), qPrintable(error.text));
     QCOMPARE(stored(path, 0, u"nome_fornecedor"_s), QString());
     // The value stays in the working table, and the write is over.
