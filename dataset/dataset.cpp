@@ -558,24 +558,23 @@ void DataSet::insert()
 {
     checkActive();
     checkBrowseMode();
-    m_buffer = QVector<QVariant>(fieldCount());
-    m_editRowId = -1;
-    m_insertPos = m_pos < 0 ? 0 : m_pos;
-    m_modified = false;
-    setState(DataSetState::Insert);
-    if (afterInsert)
-        afterInsert(*this);
+    startInsert(m_pos < 0 ? 0 : m_pos);
 }
 
 void DataSet::append()
 {
     checkActive();
     checkBrowseMode();
+    m_eof = true;
+    startInsert(-1);
+}
+
+void DataSet::startInsert(int position)
+{
     m_buffer = QVector<QVariant>(fieldCount());
     m_editRowId = -1;
-    m_insertPos = -1;
+    m_insertPos = position;
     m_modified = false;
-    m_eof = true;
     setState(DataSetState::Insert);
     if (afterInsert)
         afterInsert(*this);
@@ -650,7 +649,9 @@ void DataSet::post()
     m_insertPos = -1;
     m_modified = false;
     const int oldPos = m_pos;
-    const int pos = positionOf(id);
+    // An edit that kept the row's place needs no search for it; a save's walk
+    // stores every row.
+    const int pos = reshaped ? positionOf(id) : m_pos;
     if (pos >= 0)
         m_pos = pos;
     else

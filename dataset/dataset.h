@@ -147,6 +147,8 @@ private:
     void rebuildView();
     void parseIndexFields();
     void setCursor(int position);
+    // Opens the insert buffer; -1 appends at the end.
+    void startInsert(int position);
     qint64 currentRowId() const;
     void notifyReset();
     void notifyCurrent();
