@@ -330,6 +330,9 @@ int DataSet::totalRowCount() const
 
 void DataSet::setIndexFieldNames(const QString &names)
 {
+    // Rows are kept in index order, so the same index again changes nothing.
+    if (names == m_indexFieldNames && isActive() && !m_fields.empty())
+        return;
     m_indexFieldNames = names;
     if (m_fields.empty())
         return;
